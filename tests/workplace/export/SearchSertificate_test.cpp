@@ -9,6 +9,9 @@
 #include "XlsxWorkbook.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QJsonArray>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -318,9 +321,21 @@ TEST_F(ExcelExports, ControlCharactersNeverReachTheFile)
     EXPECT_EQ(Cell(FirstSheet(ReadWithOpenpyxl(file)), "D7"), QStringLiteral("A\nB"));
 }
 
-// A line of 9-point text takes at least this many points, in any of the
-// fonts that stand for Arial; a cell adds its margins.
-constexpr double NinePointLine = 10;
+// The height in points of one line of Family at PointSize, in the font this
+// machine puts in its place (Arial is Liberation Sans, DejaVu Sans or Nimbus
+// Sans, whichever is installed).
+double LineHeightPoints(const QString &family, double pointSize)
+{
+    QImage points(1, 1, QImage::Format_ARGB32); // 72 dots an inch: a dot is a point
+    points.setDotsPerMeterX(qRound(72 / 0.0254));
+    points.setDotsPerMeterY(qRound(72 / 0.0254));
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    return QFontMetricsF(font, &points).height();
+}
+
+// The height of the list's model row; a cell's margins.
+constexpr double ModelRowHeight = 15;
 constexpr double CellMargins = 2;
 
 TEST_F(ExcelExports, EachListRowIsAsTallAsItsLines)
@@ -329,25 +344,29 @@ TEST_F(ExcelExports, EachListRowIsAsTallAsItsLines)
     const QString file = saved(ListCertsWorkbook(*dm));
     ASSERT_FALSE(file.isEmpty());
     const XlsxWorkbook ours(ReadWholeFile(file));
+    const XlsxSheet &sheet = ours.sheet(1);
+    const double line = LineHeightPoints(sheet.fontName(10, 4), sheet.fontSize(10, 4));
+    ASSERT_GT(line, 0);
     const QJsonObject heights = FirstSheet(ReadWithOpenpyxl(file))[QStringLiteral("heights")].toObject();
     const struct {
         const char *name;
         int row;
-        int lines; // the fewest lines the row must hold; 0: exactly the model row's height
+        int lines; // the fewest lines the row must hold
     } rows[] = {{"sender over exporter, two-line goods", 7, 2},
                 {"three-line goods", 8, 3},
                 {"wrapped goods", 9, 2},
-                {"one line in every cell", 10, 0}};
+                {"one line in every cell", 10, 1}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
-        const double height = ours.sheet(1).rowHeight(r.row);
+        const double height = sheet.rowHeight(r.row);
         EXPECT_EQ(heights[QString::number(r.row)].toDouble(-1), height);
-        if (r.lines == 0)
-            EXPECT_EQ(height, 15);
-        else
-            EXPECT_GE(height, r.lines * NinePointLine + CellMargins);
+        EXPECT_EQ(height, std::round(height)) << "Excel keeps whole points";
+        EXPECT_GE(height, std::max(ModelRowHeight, r.lines * line + CellMargins));
+        if (r.lines == 1) { // no taller than the model row or one line, a point given for rounding
+            EXPECT_LE(height, std::max(ModelRowHeight, std::ceil(line + CellMargins + 1)));
+        }
     }
-    EXPECT_EQ(ours.sheet(1).rowHeight(11), XlsxTallestRow);
+    EXPECT_EQ(sheet.rowHeight(11), XlsxTallestRow);
     EXPECT_EQ(heights[QStringLiteral("11")].toDouble(), XlsxTallestRow);
 }
 
