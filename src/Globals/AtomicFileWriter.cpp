@@ -40,18 +40,23 @@ bool ProcessRuns(pid_t pid)
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// Removes the stale temporaries in Folder; only those of TargetName when it is given.
-int RemoveStale(const QString &folder, const QString &targetName)
+// The name of the file a temporary of ours was made for.
+QString TargetOfTemporary(const QString &entry)
+{
+    return entry.left(entry.lastIndexOf(TemporaryMarker));
+}
+
+// Removes the stale temporaries in Folder made for the targets Wanted accepts.
+template <typename TargetFilter>
+int RemoveStale(const QString &folder, TargetFilter wanted)
 {
     const QDir dir(folder);
     int removed = 0;
     // A temporary folder goes with everything in it.
     for (const QFileInfo &entry :
          dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (!targetName.isEmpty() && !IsTemporaryOf(entry.fileName(), targetName))
-            continue;
         const std::optional<pid_t> owner = TemporaryOwner(entry.fileName());
-        if (!owner || ProcessRuns(*owner))
+        if (!owner || !wanted(TargetOfTemporary(entry.fileName())) || ProcessRuns(*owner))
             continue;
         const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
                                                               : QFile::remove(entry.filePath());
@@ -59,6 +64,12 @@ int RemoveStale(const QString &folder, const QString &targetName)
             ++removed;
     }
     return removed;
+}
+
+// Removes the stale temporaries made for TargetName in Folder.
+int RemoveStaleOf(const QString &folder, const QString &targetName)
+{
+    return RemoveStale(folder, [&targetName](const QString &target) { return target == targetName; });
 }
 
 QString NewTemporaryName(const QString &target)
@@ -101,7 +112,7 @@ AtomicFileWriter::AtomicFileWriter(const QString &fileName, std::optional<mode_t
         m_mode = NewFileMode;
 
     const QFileInfo target(m_target);
-    RemoveStale(target.absolutePath(), target.fileName());
+    RemoveStaleOf(target.absolutePath(), target.fileName());
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = QFile::encodeName(NewTemporaryName(m_target));
         // Nobody else may read the content on its way in, whatever the umask.
@@ -247,13 +258,13 @@ FileSyncCall ReplaceFileSyncCall(FileSyncCall sync)
 
 bool IsTemporaryOf(const QString &entryName, const QString &targetName)
 {
-    return entryName.startsWith(targetName + TemporaryMarker) && TemporaryOwner(entryName).has_value();
+    return TemporaryOwner(entryName).has_value() && TargetOfTemporary(entryName) == targetName;
 }
 
 TemporaryFolder::TemporaryFolder(const QString &target)
 {
     const QFileInfo info(target);
-    RemoveStale(info.absolutePath(), info.fileName());
+    RemoveStaleOf(info.absolutePath(), info.fileName());
     for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
         const QString name = NewTemporaryName(target);
         if (::mkdir(QFile::encodeName(name).constData(), 0700) == 0)
@@ -280,7 +291,9 @@ QString TemporaryFolder::release()
     return m_path;
 }
 
-int RemoveStaleTemporaries(const QString &folder)
+int RemoveStaleTemporaries(const QString &folder, const QString &targetSuffix)
 {
-    return RemoveStale(folder, QString());
+    return RemoveStale(folder, [&targetSuffix](const QString &target) {
+        return target.endsWith(targetSuffix, Qt::CaseInsensitive);
+    });
 }

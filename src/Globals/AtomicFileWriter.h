@@ -105,6 +105,7 @@ private:
 bool IsTemporaryOf(const QString &entryName, const QString &targetName);
 
 // Removes the temporaries in Folder whose process no longer runs, temporary
-// folders with all they hold (and the journals SQLite left beside them); the
-// number removed.
-int RemoveStaleTemporaries(const QString &folder);
+// folders with all they hold (and the journals SQLite left beside them); with
+// TargetSuffix only those made for a file whose name ends with it, in any
+// case. The number removed.
+int RemoveStaleTemporaries(const QString &folder, const QString &targetSuffix = QString());

@@ -1,5 +1,6 @@
 #include "SyncWindowCore.h"
 
+#include "AtomicFileDevice.h"
 #include "AtomicFileWriter.h"
 #include "CertificatePacket.h"
 #include "CertificateParams.h"
@@ -112,37 +113,6 @@ void SyncWindowCore::writeOfflineFile()
     m_output.logLine(QStringLiteral("ФАЙЛ СИНХРОНИЗАЦИИ СОЗДАН."));
 }
 
-namespace {
-
-// The packet's way into a file replaced whole, in blocks.
-class AtomicFileDevice : public QIODevice {
-public:
-    explicit AtomicFileDevice(AtomicFileWriter &file) : m_file(file) { open(QIODevice::WriteOnly); }
-    bool flushAll()
-    {
-        m_file.write(m_buffer);
-        m_buffer.clear();
-        return true;
-    }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        m_buffer.append(data, size);
-        if (m_buffer.size() >= BlockBytes)
-            flushAll();
-        return size;
-    }
-
-private:
-    static constexpr qsizetype BlockBytes = qsizetype(1) << 20;
-    AtomicFileWriter &m_file;
-    QByteArray m_buffer;
-};
-
-} // namespace
-
 qint64 SyncWindowCore::writeFullPacket(const QString &packetFile)
 {
     SqliteDatabase &db = m_dm.ASQLite3DBd;
@@ -156,7 +126,7 @@ qint64 SyncWindowCore::writeFullPacket(const QString &packetFile)
             writer.setProgress(m_output.packetProgress());
             writer.setBeforeEachRow([this] { m_output.keepAnswering(); });
             rows = writer.write(device);
-            device.flushAll();
+            device.finish();
             if (rows > 0)
                 file.commit();
         } catch (const std::exception &e) {

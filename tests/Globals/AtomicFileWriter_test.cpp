@@ -9,31 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-// While it lives, no file may grow at all: every write fails as on a full disk.
-class NoRoomOnDisk {
-public:
-    NoRoomOnDisk()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit none = m_saved;
-        none.rlim_cur = 0;
-        m_set = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    ~NoRoomOnDisk() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-    bool set() const { return m_set; }
-
-private:
-    rlimit m_saved {};
-    bool m_set = false;
-};
 
 // While it lives, every sync before a rename fails as a failing disk's does
 // (EIO), and counts the calls.
@@ -91,7 +70,7 @@ TEST(AtomicFiles, AFailedReplaceLeavesTheOldFileWhateverItsSize)
         int copyError = 0;
         {
             // Nothing is reported while no file may grow (the report itself could not be written).
-            NoRoomOnDisk full;
+            ScopedFileSizeLimit full(0);
             ASSERT_TRUE(full.set());
             try {
                 WriteFileAtomic(target, fresh);

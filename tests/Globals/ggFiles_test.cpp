@@ -7,8 +7,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 TEST(Paths, JoinAndExtract)
@@ -141,14 +139,11 @@ TEST(WholeFiles, FailedWriteLeavesTheOldFile)
     StringToFile(old, name);
 
     // The file-size limit makes the write fail part-way, as a full disk would.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(StringToFile(QByteArray(1024 * 1024, 'n'), name), AppError);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    {
+        ScopedFileSizeLimit small(64 * 1024);
+        ASSERT_TRUE(small.set());
+        EXPECT_THROW(StringToFile(QByteArray(1024 * 1024, 'n'), name), AppError);
+    }
 
     EXPECT_EQ(FileToString(name), old);
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"k.cod"}) << "no leftovers";

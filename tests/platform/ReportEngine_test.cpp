@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "ggError.h"
 
+#include <QFile>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -49,10 +50,17 @@ protected:
 
     QString pdfPath(const QString &name) const { return dir.filePath(name); }
 
+    void exportTo(const QString &name, int copies = 1)
+    {
+        QFile file(pdfPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        report.exportPdf(file, name, copies);
+    }
+
     QList<PdfWord> renderAndRead(const QString &name)
     {
         report.prepare();
-        report.exportPdf(pdfPath(name));
+        exportTo(name);
         return ReadPdfWords(pdfPath(name));
     }
 
@@ -318,14 +326,20 @@ TEST_F(ReportEngineTest, PreparedPagesAppendAndPrintOncePerCopy)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfPath(QStringLiteral("copies.pdf")));
     report.printTo(printer, 3);
-    const QList<PdfWord> words = ReadPdfWords(pdfPath(QStringLiteral("copies.pdf")));
-    EXPECT_EQ(PdfPageCount(pdfPath(QStringLiteral("copies.pdf"))), 6);
-    EXPECT_NE(FindPdfWord(words, QStringLiteral("gamma"), 5), nullptr);
-    const PdfWord *header = FindPdfWord(words, QStringLiteral("Header"), 4);
-    ASSERT_NE(header, nullptr);
-    EXPECT_NEAR(header->left, 10.5, 0.6); // the printer draws from the paper's corner too
+    exportTo(QStringLiteral("exported copies.pdf"), 3);
+    for (const QString &name : {QStringLiteral("copies.pdf"), QStringLiteral("exported copies.pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QList<PdfWord> words = ReadPdfWords(pdfPath(name));
+        EXPECT_EQ(PdfPageCount(pdfPath(name)), 6);
+        EXPECT_NE(FindPdfWord(words, QStringLiteral("gamma"), 5), nullptr);
+        const PdfWord *header = FindPdfWord(words, QStringLiteral("Header"), 4);
+        ASSERT_NE(header, nullptr);
+        EXPECT_NEAR(header->left, 10.5, 0.6); // the printer draws from the paper's corner too
+    }
     report.clearPrepared();
-    EXPECT_THROW(report.exportPdf(pdfPath(QStringLiteral("empty.pdf"))), AppError);
+    QFile empty(pdfPath(QStringLiteral("empty.pdf")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    EXPECT_THROW(report.exportPdf(empty, empty.fileName()), AppError);
 }
 
 TEST_F(ReportEngineTest, PreviewShowsPagesAndZooms)

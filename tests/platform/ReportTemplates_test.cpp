@@ -5,6 +5,7 @@
 #include "PdfWords.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,7 +71,10 @@ protected:
     {
         report.prepare();
         const QString pdf = dir.filePath(name);
-        report.exportPdf(pdf);
+        QFile file(pdf);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        report.exportPdf(file, pdf);
+        file.close();
         return ReadPdfWords(pdf);
     }
 

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 QString FixturePath(const QString &name) { return QStringLiteral(TESSAL_FIXTURES "/") + name; }
@@ -46,6 +48,27 @@ void SetFilePermissions(const QString &fileName, int permissions)
 ScopedUmask::ScopedUmask(unsigned mask) : m_saved(::umask(mode_t(mask))) {}
 
 ScopedUmask::~ScopedUmask() { ::umask(mode_t(m_saved)); }
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_saved = limit.rlim_cur;
+    limit.rlim_cur = rlim_t(bytes);
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    if (!m_set)
+        return;
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_saved);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 bool PollUntil(const std::function<bool()> &condition, int seconds)
 {

@@ -34,3 +34,19 @@ public:
 private:
     unsigned m_saved;
 };
+
+// While it lives, no file of this process may grow past Bytes: a write beyond
+// fails (EFBIG), as on a full disk, and SIGXFSZ is ignored. set() says whether
+// the limit could be put in place.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(qint64 bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+    bool set() const { return m_set; }
+
+private:
+    unsigned long long m_saved = 0;
+    bool m_set = false;
+};

@@ -59,6 +59,9 @@ private:
 class PrintFixture : public StoreFixture {
 protected:
     static constexpr qint64 CertId = 1;
+    // A file-size limit far below the PDF of any certificate or report (the
+    // PDFs carry their fonts): under it a print to file fills the disk part-way.
+    static constexpr qint64 PdfFillsUpAt = 8 * 1024;
 
     void SetUp() override
     {

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QPainter;
+class QIODevice;
 class QPrinter;
 
 // Geometry of templates and of the API is in millimetres. The page height
@@ -162,8 +163,12 @@ public:
     QString jobName() const { return m_jobName; }
     void setJobName(const QString &name) { m_jobName = name; }
 
-    // Writes the prepared pages to a PDF file; throws AppError when it cannot.
-    void exportPdf(const QString &fileName) const;
+    // Writes the prepared pages, Copies times over, as a PDF document into
+    // Device (opened for writing), which failures name as Where; throws
+    // AppError when there is nothing to write or the document cannot be made.
+    // Qt's PDF engine does not check its writes: a device that can fail must
+    // keep its failure for its owner.
+    void exportPdf(QIODevice &device, const QString &where, int copies = 1) const;
     // Draws the prepared pages onto an already set-up printer (also PDF printers).
     void printTo(QPrinter &printer, int copies) const;
 

@@ -95,12 +95,12 @@ void PaintReportPage(QPainter &painter, const ReportPreparedPage &page, double d
     painter.restore();
 }
 
-void Report::exportPdf(const QString &fileName) const
+void Report::exportPdf(QIODevice &device, const QString &where, int copies) const
 {
-    QPdfWriter writer(fileName);
+    QPdfWriter writer(&device);
     writer.setResolution(1200);
     writer.setTitle(m_jobName);
-    PaintPages(writer, m_pages, 1, writer.resolution(), fileName);
+    PaintPages(writer, m_pages, copies, writer.resolution(), where);
 }
 
 void Report::printTo(QPrinter &printer, int copies) const

@@ -1,13 +1,16 @@
 #include "CertificateReport.h"
 #include "StrictDecimal.h"
 
+#include "AtomicFileDevice.h"
 #include "AtomicFileWriter.h"
 #include "CommonTessal.h"
 #include "DataTessal.h"
+#include "PrintDestination.h"
 #include "Prompter.h"
 #include "ggFiles.h"
 #include "uDlgNetExit.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -118,19 +121,21 @@ void PrinterSink::checkReady(const ReportPrintSettings &settings)
 void PrinterSink::send(const Report &report, const ReportPrintSettings &settings)
 {
     checkReady(settings);
-    QPrinter printer(QPrinter::HighResolution);
     if (!settings.outputFileName.isEmpty()) {
         try {
+            // What killed jobs left in the folder goes with the next job into it.
+            RemoveStaleTemporaries(QFileInfo(settings.outputFileName).absolutePath(), PdfFileSuffix);
             AtomicFileWriter file(settings.outputFileName);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file.temporaryName());
-            report.printTo(printer, settings.copies);
+            AtomicFileDevice device(file);
+            report.exportPdf(device, settings.outputFileName, settings.copies);
+            device.finish();
             file.commit();
         } catch (const std::exception &e) {
             throw PrintJobInterrupted(ExceptionText(e));
         }
         return;
     }
+    QPrinter printer(QPrinter::HighResolution);
     const QString name = PrinterOf(settings);
     printer.setPrinterName(name);
     if (!printer.isValid())

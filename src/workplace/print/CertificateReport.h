@@ -52,7 +52,8 @@ public:
 // The printer of ReportPrintSettings (the system's default when it is empty),
 // or the PDF file of its outputFileName when that is set. The file is
 // replaced only by a complete job: the pages go to a temporary file beside
-// it, renamed over it at the end.
+// it, renamed over it only when the disk took every byte; a job cut short
+// fails and leaves the old file as it was.
 class PrinterSink : public PrintSink {
 public:
     void checkReady(const ReportPrintSettings &settings) override;

@@ -461,11 +461,20 @@ void TfPrint::printOnce(TfView &view, CertPrintMode mode, const ReportPrintSetti
     const DataSet &m = m_dm.ASQM;
     const QString referenceNo = m.fieldByName(QStringLiteral("ReferenceNo")).asString();
     const int status = int(m.fieldByName(QStringLiteral("status")).asInteger());
-    WriteEventLog(EventType::Information, EventCategory::UserAction, PrintJournalEventId(mode, status),
-                  {App().CurrentUserName, referenceNo,
-                   PaddedCertNo(m.fieldByName(QStringLiteral("CertNo")).asInteger())});
+    const QString certNo = PaddedCertNo(m.fieldByName(QStringLiteral("CertNo")).asInteger());
+    const auto journal = [&] {
+        WriteEventLog(EventType::Information, EventCategory::UserAction, PrintJournalEventId(mode, status),
+                      {App().CurrentUserName, referenceNo, certNo});
+    };
+    // A printer may put pages on paper as soon as the job starts, so its
+    // record comes first; a PDF file is printed only once it is whole on the disk.
+    const bool toFile = !destination.outputFileName.isEmpty();
+    if (!toFile)
+        journal();
     const QString jobName = PrintJobName(ApplicationTitle(), referenceNo, mode);
     view.PrintReport(mode, jobName, CopiesFromText(eCopies->text()), destination, *m_sink);
+    if (toFile)
+        journal();
 }
 
 // Each attempt loads and checks the certificate anew; an attempt fails

@@ -16,7 +16,7 @@ std::optional<ReportPrintSettings> AskPrintDestination(const QString &stem)
     FileDialogRequest request;
     request.title = PrintToFileCaption;
     request.folder = folder;
-    request.fileName = QFileInfo(SafeJoinPath(folder, stem + QStringLiteral(".pdf"))).fileName();
+    request.fileName = QFileInfo(SafeJoinPath(folder, stem + PdfFileSuffix)).fileName();
     request.nameFilters = {QStringLiteral("PDF (*.pdf)")};
     request.defaultSuffix = QStringLiteral("pdf");
     std::optional<QString> chosen = FileDialogsInUse().saveFile(request);

@@ -8,6 +8,8 @@
 
 // The printer list's entry for print to file, and the title of its file dialog.
 inline const QString PrintToFileCaption = QStringLiteral("Печать в файл (PDF)");
+// The ending of the files print to file proposes.
+inline const QString PdfFileSuffix = QStringLiteral(".pdf");
 
 // The printer of a job (PrinterName; empty: the system's default) or, while
 // print to file is chosen, the PDF file the operator names for it: the save

@@ -6,7 +6,10 @@
 #include "ReportPreviewWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -25,7 +28,10 @@ protected:
     QList<PdfWord> printed(Report &report)
     {
         const QString pdf = out.path() + QStringLiteral("/report.pdf");
-        report.exportPdf(pdf);
+        QFile file(pdf);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        report.exportPdf(file, pdf);
+        file.close();
         return ReadPdfWords(pdf);
     }
 
@@ -152,6 +158,69 @@ TEST_F(ListReportsTest, PrintToFileFromTheReportWindowAsksForTheReportsOwnFile)
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name), saved);
     }
     EXPECT_TRUE(prompts->shown().isEmpty());
+}
+
+// A report whose PDF the disk cuts short is not printed: the window says so
+// with the file's name, the file printed before stays byte for byte, and no
+// temporary is left beside it.
+TEST_F(ListReportsTest, AReportTheDiskCutsShortKeepsTheOldFile)
+{
+    const QString folder = out.filePath(QStringLiteral("печать"));
+    const QString target = folder + QStringLiteral("/Список на печать.pdf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    App().PrintFileName = target;
+    ListReports reports(*dm, dm->dataDir());
+    reports.PrepareSimple(ListReportFile::List);
+    ReportPreviewWindow window(reports.report(), ListReports::PrintJob());
+    ScopedScriptedFileDialogs files;
+    files->answer(target);
+    window.printAction()->trigger();
+    const QByteArray whole = ReadWholeFile(target);
+    ASSERT_TRUE(whole.startsWith("%PDF") && whole.trimmed().endsWith("%%EOF"));
+    ASSERT_GT(whole.size(), PdfFillsUpAt);
+    ASSERT_TRUE(prompts->shown().isEmpty()) << prompts->texts().join('|').toStdString();
+
+    files->answer(target);
+    prompts->answer(Prompt::IdYes); // replace it
+    {
+        ScopedFileSizeLimit full(PdfFillsUpAt);
+        ASSERT_TRUE(full.set());
+        window.printAction()->trigger();
+    }
+    EXPECT_EQ(ReadWholeFile(target), whole);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(target).fileName()});
+    const QStringList shown = prompts->texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString(); // the replacement, then the failure
+    EXPECT_TRUE(shown.last().contains(target)) << shown.last().toStdString();
+}
+
+// A print into a folder removes the PDF temporaries that killed jobs left
+// there, and nothing else: not a running job's, not another program's file.
+TEST_F(ListReportsTest, APrintRemovesThePdfTemporariesOfKilledJobsInItsFolder)
+{
+    const QString folder = out.filePath(QStringLiteral("печать"));
+    const QString dead = QStringLiteral("999999999"); // above any process id the kernel gives
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    const QStringList gone = {QStringLiteral("6007000123 копия.pdf.part-") + dead + QStringLiteral("-a1B2c3"),
+                              QStringLiteral("Отчёт.PDF.part-") + dead + QStringLiteral("-Zz9Yy8")};
+    const QStringList kept = {QStringLiteral("6007000124 копия.pdf.part-") + alive + QStringLiteral("-a1B2c3"),
+                              QStringLiteral("k.cod.part-") + dead + QStringLiteral("-Q1w2E3"),
+                              QStringLiteral("заметки.pdf.part-1-short"),
+                              QStringLiteral("заметки.pdf")};
+    for (const QString &name : gone + kept)
+        WriteWholeFile(folder + QLatin1Char('/') + name, "partial");
+    const QString target = folder + QStringLiteral("/Статистика на печать.pdf");
+    App().PrintFileName = target;
+    ListReports reports(*dm, dm->dataDir());
+    reports.PrepareSimple(ListReportFile::Statistic);
+    ReportPreviewWindow window(reports.report(), ListReports::PrintJob());
+    ScopedScriptedFileDialogs files;
+    files->answer(target);
+    window.printAction()->trigger();
+    ASSERT_TRUE(prompts->shown().isEmpty()) << prompts->texts().join('|').toStdString();
+    QStringList expected = kept + QStringList{QFileInfo(target).fileName()};
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 } // namespace

@@ -469,8 +469,10 @@ TEST_F(PrintPage, PrintToFileAsksEveryJobForItsOwnFile)
 // A print to file never replaces a file silently. Cancelling the dialog or
 // refusing the replacement prints nothing: no journal record (for an
 // original: the blank is not used up), the old file stays byte for byte. A
-// job whose writing fails leaves the old file too, and no temporary beside
-// it. A reference number that cannot name a file is refused before the dialog.
+// job whose writing fails (the disk fills up part-way, or refuses the final
+// sync) says so with its cause, leaves the old file, no temporary beside it
+// and no journal record. A reference number that cannot name a file is
+// refused before the dialog.
 TEST_F(PrintPage, PrintToFileNeverReplacesAFileSilently)
 {
     App().MayPrintOriginal = true;
@@ -488,22 +490,24 @@ TEST_F(PrintPage, PrintToFileNeverReplacesAFileSilently)
     const QString cancelled = QStringLiteral("Печать отменена");
     const QString failed = QStringLiteral("Произошла ошибка при добавлении задания в очередь");
     enum Dialog { Cancelled, Chosen, NotShown };
+    enum Disk { Sound, SyncFails, FillsUp };
     const struct {
         const char *name;
         const char *reference;
         Dialog dialog;              // the file dialog: cancelled, the old file chosen, or not shown
         std::optional<int> replace; // the answer to the replacement question
         int dialogs;                // the file dialogs shown (after a refusal it comes back: cancelled)
-        bool diskFails;
+        Disk disk;
         QString help;
         int records;
         bool replaced;
     } table[] = {
-        {"dialog cancelled", "6007000123", Cancelled, std::nullopt, 1, false, cancelled, 0, false},
-        {"replacement refused, then cancelled", "6007000123", Chosen, Prompt::IdNo, 2, false, cancelled, 0, false},
-        {"a way up in the reference", "../6007000123", NotShown, std::nullopt, 0, false, failed, 0, false},
-        {"writing fails", "6007000123", Chosen, Prompt::IdYes, 1, true, failed, 1, false},
-        {"replacement agreed", "6007000123", Chosen, Prompt::IdYes, 1, false, printed, 1, true},
+        {"dialog cancelled", "6007000123", Cancelled, std::nullopt, 1, Sound, cancelled, 0, false},
+        {"replacement refused, then cancelled", "6007000123", Chosen, Prompt::IdNo, 2, Sound, cancelled, 0, false},
+        {"a way up in the reference", "../6007000123", NotShown, std::nullopt, 0, Sound, failed, 0, false},
+        {"the final sync fails", "6007000123", Chosen, Prompt::IdYes, 1, SyncFails, failed, 0, false},
+        {"the disk fills up part-way", "6007000123", Chosen, Prompt::IdYes, 1, FillsUp, failed, 0, false},
+        {"replacement agreed", "6007000123", Chosen, Prompt::IdYes, 1, Sound, printed, 1, true},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.name);
@@ -517,12 +521,18 @@ TEST_F(PrintPage, PrintToFileNeverReplacesAFileSilently)
             files->answer(row.dialog == Chosen ? std::optional<QString>(target) : std::nullopt);
         if (row.replace)
             prompter->answer(*row.replace);
-        const FileSyncCall saved = row.diskFails ? ReplaceFileSyncCall(&FailingDisk::sync) : nullptr;
         page->FormShow();
         page->sbCertClick();
-        page->bPrintClick();
-        if (saved)
-            ReplaceFileSyncCall(saved);
+        {
+            const FileSyncCall saved = row.disk == SyncFails ? ReplaceFileSyncCall(&FailingDisk::sync) : nullptr;
+            // The job's PDF is many times this size.
+            std::optional<ScopedFileSizeLimit> full;
+            if (row.disk == FillsUp)
+                ASSERT_TRUE(full.emplace(PdfFillsUpAt).set());
+            page->bPrintClick();
+            if (saved)
+                ReplaceFileSyncCall(saved);
+        }
         EXPECT_EQ(files->requests().size() - asked, row.dialogs);
         EXPECT_EQ(page->lHelp->text(), row.help);
         EXPECT_EQ(journalTexts(EventId::PrintedOriginal).size(), row.records);
@@ -533,6 +543,9 @@ TEST_F(PrintPage, PrintToFileNeverReplacesAFileSilently)
         ASSERT_EQ(shown.size(), (row.replace ? 1 : 0) + (row.help == failed ? 1 : 0)) << shown.join('|').toStdString();
         if (row.replace) {
             EXPECT_TRUE(shown.first().contains(target)) << shown.first().toStdString();
+        }
+        if (row.disk != Sound) { // the failure names the file
+            EXPECT_TRUE(shown.last().contains(target)) << shown.last().toStdString();
         }
     }
     if (HavePdfToText()) {
