@@ -9,6 +9,7 @@
 #include "ExchangeGuard.h"
 #include "GGDateTime.h"
 #include "OfflineSyncFile.h"
+#include "ProgramFolders.h"
 #include "StatusCounts.h"
 #include "SyncDialogs.h"
 #include "UpdateSelection.h"
@@ -22,7 +23,6 @@
 namespace {
 
 const QString OfflineFileExchange = QStringLiteral("синхронизация в файл");
-const QString ArchiveName = QStringLiteral("sync.zip");
 
 } // namespace
 
@@ -91,9 +91,8 @@ void SyncWindowCore::writeOfflineFile()
     // The archive holds every certificate in the clear. It is written in a
     // folder of this run's temporaries, its owner's only, which goes on every
     // way out of the action and which the next start sweeps after a kill.
-    QFile::remove(JoinPath(sendDir, ArchiveName)); // where earlier runs made it
-    const TemporaryFolder archiveFolder(JoinPath(sendDir, ArchiveName));
-    const QString zipFile = JoinPath(archiveFolder.path(), ArchiveName);
+    const TemporaryFolder archiveFolder(JoinPath(sendDir, OfflineArchiveName));
+    const QString zipFile = JoinPath(archiveFolder.path(), OfflineArchiveName);
     const QList<qint64> delivered = BuildOfflineArchive(m_dm.ASQLite3DBd, m_dm.dataDir(), packetFile, zipFile);
 
     m_output.logLine(QStringLiteral("Шифруем ..."));

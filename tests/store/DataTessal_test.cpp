@@ -165,10 +165,19 @@ TEST_F(StoreTest, TemporariesLeftByAKilledRunGoAtTheNextStart)
         "send/TS_007_03_2026.03.15_x.zip.cod.part-" + dead + "-Zz9Yy8",
         "DownLoad/restorator.zip.part-" + dead + "-Zz9Yy8",
         "VuzudoVO.exe.part-" + dead + "-Zz9Yy8",
+        // the offline file's archive, whole packet in the clear, where
+        // earlier versions built it, and libzip's temporary of a killed build
+        "send/sync.zip",
+        "send/sync.zip.a1B2c3",
     };
     const QStringList kept = {
         "send/TS_007_03_2026.03.15_x.zip.cod.part-" + alive + "-Zz9Yy8", // still being written
         "send/sync.xml",
+        "send/sync.zip.old",
+        "send/sync.zip.a1B2c3.txt",
+        "send/TS_007_03_2026.03.15_x.zip.cod",
+        "data/sync.zip",
+        "DownLoad/sync.zip",
         "DownLoad/DataFromServer.cod",
     };
     for (const QString &name : left + kept)
