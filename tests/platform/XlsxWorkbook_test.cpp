@@ -117,6 +117,32 @@ TEST(XlsxWorkbook, WrappedTextGrowsWithItsLinesAndNarrowerWidth)
     EXPECT_LT(one, 20);
 }
 
+// A text far taller than any row Excel takes is measured only until it
+// passes the limit: a few lines past it, whatever its length.
+TEST(XlsxWorkbook, AMeasureStopsOnceTheTextPassesItsLimit)
+{
+    const struct {
+        const char *name;
+        QString text;
+        double width;
+    } cases[] = {{"letters without a break, in a column", QString(200000, QLatin1Char('w')), 100},
+                 {"letters without a break, no width at all", QString(200000, QLatin1Char('w')), 0},
+                 {"line breaks only", QString(200000, QLatin1Char('\n')), 100}};
+    const double line = MeasureWrappedTextHeight(QStringLiteral("w\nw"), QStringLiteral("Arial"), 9, 600) -
+                        MeasureWrappedTextHeight(QStringLiteral("w"), QStringLiteral("Arial"), 9, 600);
+    ASSERT_GT(line, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double height = MeasureWrappedTextHeight(c.text, QStringLiteral("Arial"), 9, c.width, XlsxTallestRow);
+        EXPECT_GT(height, XlsxTallestRow);
+        EXPECT_LT(height, XlsxTallestRow + 2 * line + 3);
+    }
+    const QString few = QStringLiteral("a\nb\nc");
+    EXPECT_EQ(MeasureWrappedTextHeight(few, QStringLiteral("Arial"), 9, 600, XlsxTallestRow),
+              MeasureWrappedTextHeight(few, QStringLiteral("Arial"), 9, 600))
+        << "a text under the limit is measured whole";
+}
+
 TEST(XlsxWorkbook, CellWidthsAreTheWholePixelsExcelShows)
 {
     // A width kept in the file counts characters of 7 pixels, margins and

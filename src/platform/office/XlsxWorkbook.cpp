@@ -157,7 +157,8 @@ QString XlsxRangeName(const XlsxRange &range)
     return first == last ? first : first + QLatin1Char(':') + last;
 }
 
-double MeasureWrappedTextHeight(const QString &text, const QString &family, double pointSize, double width)
+double MeasureWrappedTextHeight(const QString &text, const QString &family, double pointSize, double width,
+                                double limit)
 {
     // A device of 72 dots an inch, so that its pixels are points.
     QImage device(1, 1, QImage::Format_ARGB32);
@@ -166,20 +167,28 @@ double MeasureWrappedTextHeight(const QString &text, const QString &family, doub
     QFont font(family);
     font.setPointSizeF(pointSize > 0 ? pointSize : 11);
     const double inner = std::max(1.0, width - 4);
+    constexpr double margins = 3;
     double height = 0;
-    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, font, &device);
+    // Each line of a text without breaks looks at all that follows it, so
+    // the lines stop as soon as the height passes the limit.
+    for (qsizetype start = 0; start <= text.size() && height + margins <= limit;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QTextLayout layout(text.mid(start, end - start), font, &device);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        for (QTextLine line = layout.createLine(); line.isValid() && height + margins <= limit;
+             line = layout.createLine()) {
             line.setLineWidth(inner);
             height += line.height();
         }
         layout.endLayout();
+        start = end + 1;
     }
-    return height + 3;
+    return height + margins;
 }
 
 // ---- styles
@@ -383,7 +392,7 @@ double XlsxSheet::fittedRowHeight(int row) const
             // A text that does not wrap keeps one line for each of its own lines.
             const double width = wrapText(row, column) ? cellWidth(row, column) : 1e6;
             height = std::max(height, MeasureWrappedTextHeight(text(row, column), m_styles->fontName(c.style),
-                                                               m_styles->fontSize(c.style), width));
+                                                               m_styles->fontSize(c.style), width, XlsxTallestRow));
         }
     return height > 0 ? height : m_defaultRowHeight;
 }

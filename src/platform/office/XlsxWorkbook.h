@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -37,7 +38,10 @@ constexpr double XlsxTallestRow = 409;
 
 // The height in points that a text needs in a cell Width points wide, its
 // lines wrapped at that width (and at each LF), set in Family at PointSize.
-double MeasureWrappedTextHeight(const QString &text, const QString &family, double pointSize, double width);
+// The measure stops once the height passes Limit: a taller text gives a
+// height above Limit, not the whole of its need.
+double MeasureWrappedTextHeight(const QString &text, const QString &family, double pointSize, double width,
+                                double limit = std::numeric_limits<double>::infinity());
 
 class XlsxStyles;
 
@@ -75,7 +79,8 @@ public:
     double columnWidth(int column) const;
     // The height the row's texts need: the tallest of its cells' texts,
     // wrapped in their widths where the cell wraps; the sheet's default
-    // height when the row holds no text.
+    // height when the row holds no text. A row taller than Excel takes gives
+    // a height above XlsxTallestRow, not the whole of its need.
     double fittedRowHeight(int row) const;
 
     // Moves row At and everything below it down by Count (values, styles,

@@ -51,7 +51,7 @@ void AutoFitMergedRow(XlsxSheet &sheet, int row, int column)
     const auto merged = sheet.mergeAt(row, column);
     if (!merged || merged->firstRow != merged->lastRow || !sheet.wrapText(merged->firstRow, merged->firstColumn))
         return;
-    sheet.setRowHeight(merged->firstRow, sheet.fittedRowHeight(merged->firstRow));
+    sheet.setRowHeight(merged->firstRow, std::min(XlsxTallestRow, sheet.fittedRowHeight(merged->firstRow)));
 }
 
 QByteArray FilledWorkbook(TDM &dm, const QString &templateName,
