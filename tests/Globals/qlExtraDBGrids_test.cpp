@@ -366,6 +366,42 @@ TEST_F(GridWindow, TheOneLineEditorWritesTheEditText)
     EXPECT_FALSE(editorOpen());
 }
 
+// The grid has no rich-text editor: a rich-text column shows its text and
+// opens no editor, whatever the operator clicks or types, so the field's
+// text is never rewritten.
+TEST_F(GridWindow, ARichTextColumnNeverAltersItsText)
+{
+    const QString rich = QStringLiteral("{\\rtf1\\ansi {\\b Станки}\\par\r\nвторая строка}");
+    certs.edit();
+    certs.fieldByName("name").setValue(rich);
+    certs.post();
+    grid->setDataSource(&certs);
+    grid->columns().add("id");
+    for (const char *field : {"name", "Notes"}) {
+        T_TntColumn &column = grid->columns().add(field);
+        column.setEditorType(TqlEditorType::edsRTF);
+        column.setWidth(150);
+    }
+    showWindow();
+    const QVariant notes = certs.rowValue(1, certs.fieldByName("Notes").index());
+    for (const auto &[name, index] : {std::pair{"name", cell(0, "name")}, std::pair{"Notes", cell(1, "Notes")}}) {
+        SCOPED_TRACE(name);
+        click(index);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        QTest::keyClicks(grid, "x");
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(grid->findChild<QLineEdit *>(), nullptr);
+        EXPECT_EQ(grid->memoEditor(), nullptr);
+        click(cell(2, "id"));
+        EXPECT_EQ(certs.state(), DataSet::State::Browse);
+    }
+    EXPECT_EQ(certs.rowValue(0, certs.fieldByName("name").index()).toString(), rich);
+    EXPECT_EQ(certs.rowValue(1, certs.fieldByName("Notes").index()), notes);
+    EXPECT_EQ(grid->defaultCellPaint(cell(0, "name"), false).text, cell(0, "name").data(Qt::DisplayRole).toString());
+}
+
 TEST_F(GridWindow, LeavingTheGridDropsANewRowNothingWasEnteredIn)
 {
     grid->setDataSource(&certs);

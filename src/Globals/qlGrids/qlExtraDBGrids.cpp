@@ -581,7 +581,9 @@ bool TqlDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
 {
     const T_TntColumn *column = columnOfSection(index.column());
     const Field *field = column ? column->field() : nullptr;
-    const bool oneLine = column && column->editorType() != TqlEditorType::edsMemo;
+    // A rich-text column opens no editor: this grid has no rich-text editor,
+    // and a plain one would lose the text's formatting when it wrote back.
+    const bool oneLine = column && column->editorType() == TqlEditorType::edsDefault;
     if (!field || !oneLine || column->isReadOnly() || m_readOnly || !(m_options & dgEditing) ||
         !m_dataSet->canModify() || IsBlobField(field->type()))
         return false;

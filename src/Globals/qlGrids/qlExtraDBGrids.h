@@ -32,7 +32,8 @@ class TqlDBGrid;
 class TqlTntDBMemo;
 
 // Which editor opens in a cell and how the cell is drawn. The rich-text kind is
-// kept for stored settings and behaves as the default.
+// kept for stored settings: its cells are drawn as the default ones and open
+// no editor, so their field's text is never rewritten.
 enum class TqlEditorType { edsDefault = 0, edsMemo = 1, edsRTF = 2 };
 // Whether a data cell gets a tooltip with its text; only ttsText gives one.
 enum class TqlToolTipShow { ttsNoShow = 0, ttsText = 1, ttsRTF = 2 };
