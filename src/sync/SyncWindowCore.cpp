@@ -143,8 +143,5 @@ qint64 SyncWindowCore::writeFullPacket(const QString &packetFile)
 
 void SyncWindowCore::reopenList()
 {
-    const qint64 current = m_dm.ASQM.isActive() && !m_dm.ASQM.isEmpty()
-                               ? m_dm.ASQM.fieldByName(QStringLiteral("id")).asInteger()
-                               : 0;
-    ReopenCertificateList(m_dm, current);
+    ReopenCertificateList(m_dm, m_dm.CurrentCertificateId());
 }
