@@ -1,6 +1,6 @@
 #include "AtomicFileDevice.h"
 
-AtomicFileDevice::AtomicFileDevice(AtomicFileWriter &file) : m_file(file)
+AtomicFileDevice::AtomicFileDevice(const QString &fileName) : m_file(fileName)
 {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -31,10 +31,12 @@ qint64 AtomicFileDevice::writeData(const char *data, qint64 size)
     return size;
 }
 
-void AtomicFileDevice::finish()
+void AtomicFileDevice::commit()
 {
     if (!m_held.isEmpty())
         writeHeldBytes();
     if (m_failure)
         throw *m_failure;
+    close();
+    m_file.commit();
 }

@@ -1,5 +1,6 @@
 #include "AtomicFileWriter.h"
 
+#include "MachineTag.h"
 #include "SystemErrorTexts.h"
 
 #include <QDir>
@@ -24,15 +25,27 @@ const QString TemporaryMarker = QStringLiteral(".part-");
 
 std::atomic<FileSyncCall> SyncCall {&::fsync};
 
-// The process that made a temporary of ours, or the database opened under
-// that name whose journal this is; nullopt for any other name.
-std::optional<pid_t> TemporaryOwner(const QString &entry)
+// What a temporary's name says: the file it was made for and the process
+// that made it.
+struct TemporaryName {
+    QString target;
+    // MachineTag of the machine it was made on; empty in the names earlier
+    // versions gave, which do not say the machine.
+    QString machine;
+    pid_t pid = 0;
+};
+
+// "<target>.part-<machine>-<pid>-<six letters>", or earlier versions'
+// "<target>.part-<pid>-<six letters>"; either with "-journal" for the journal
+// of a database opened under that name. Nullopt for any other name.
+std::optional<TemporaryName> ReadTemporaryName(const QString &entry)
 {
-    static const QRegularExpression pattern(QStringLiteral("^.+\\.part-([0-9]{1,9})-[A-Za-z0-9]{6}(-journal)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.+)\\.part-(?:([0-9a-f]{8})-)?([0-9]{1,9})-[A-Za-z0-9]{6}(?:-journal)?$"));
     const QRegularExpressionMatch match = pattern.match(entry);
     if (!match.hasMatch())
         return std::nullopt;
-    return pid_t(match.captured(1).toLong());
+    return TemporaryName {match.captured(1), match.captured(2), pid_t(match.captured(3).toLong())};
 }
 
 bool ProcessRuns(pid_t pid)
@@ -40,36 +53,70 @@ bool ProcessRuns(pid_t pid)
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// The name of the file a temporary of ours was made for.
-QString TargetOfTemporary(const QString &entry)
+// What a sweep may take besides the known dead temporary files.
+struct SweepRule {
+    bool folders = false;             // temporary folders, with all they hold
+    bool earlierVersionNames = false; // names that do not say the machine
+};
+
+SweepRule RuleOf(TemporarySweep sweep)
 {
-    return entry.left(entry.lastIndexOf(TemporaryMarker));
+    return sweep == TemporarySweep::ProgramFolder ? SweepRule {true, true} : SweepRule {false, false};
+}
+
+// Made on this machine by a process that has ended. A name without the
+// machine counts only where the rule takes earlier versions' names, and its
+// process id is then read as this machine's.
+bool KnownDead(const TemporaryName &name, const SweepRule &rule)
+{
+    if (name.machine.isEmpty() ? !rule.earlierVersionNames : name.machine != MachineTag())
+        return false;
+    return !ProcessRuns(name.pid);
+}
+
+enum class EntryKind { RegularFile, Folder, Other };
+
+// What the entry itself is: a link is neither a file nor a folder here.
+EntryKind KindOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return EntryKind::Other;
+    if (S_ISREG(info.st_mode))
+        return EntryKind::RegularFile;
+    return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+bool RemoveEntry(const QString &path, const SweepRule &rule)
+{
+    switch (KindOf(path)) {
+    case EntryKind::RegularFile: return ::unlink(QFile::encodeName(path).constData()) == 0;
+    case EntryKind::Folder: return rule.folders && QDir(path).removeRecursively();
+    case EntryKind::Other: break;
+    }
+    return false;
 }
 
 // Removes the stale temporaries in Folder made for the targets Wanted accepts.
 template <typename TargetFilter>
-int RemoveStale(const QString &folder, TargetFilter wanted)
+int RemoveStale(const QString &folder, const SweepRule &rule, TargetFilter wanted)
 {
     const QDir dir(folder);
     int removed = 0;
-    // A temporary folder goes with everything in it.
-    for (const QFileInfo &entry :
-         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const std::optional<pid_t> owner = TemporaryOwner(entry.fileName());
-        if (!owner || !wanted(TargetOfTemporary(entry.fileName())) || ProcessRuns(*owner))
-            continue;
-        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                              : QFile::remove(entry.filePath());
-        if (gone)
+    for (const QString &entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const std::optional<TemporaryName> name = ReadTemporaryName(entry);
+        if (name && wanted(name->target) && KnownDead(*name, rule) && RemoveEntry(dir.filePath(entry), rule))
             ++removed;
     }
     return removed;
 }
 
-// Removes the stale temporaries made for TargetName in Folder.
-int RemoveStaleOf(const QString &folder, const QString &targetName)
+// Removes the stale temporaries made for TargetName in Folder, as its next
+// writer: files only, or folders too for the next temporary folder.
+int RemoveStaleOf(const QString &folder, const QString &targetName, bool folders)
 {
-    return RemoveStale(folder, [&targetName](const QString &target) { return target == targetName; });
+    return RemoveStale(folder, SweepRule {folders, false},
+                       [&targetName](const QString &target) { return target == targetName; });
 }
 
 QString NewTemporaryName(const QString &target)
@@ -78,7 +125,8 @@ QString NewTemporaryName(const QString &target)
     QString tail;
     for (int i = 0; i < 6; ++i)
         tail += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-    return target + TemporaryMarker + QString::number(::getpid()) + QLatin1Char('-') + tail;
+    return target + TemporaryMarker + MachineTag() + QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-')
+           + tail;
 }
 
 // A rename lasts once its folder is synced; a folder that cannot be synced
@@ -112,7 +160,7 @@ AtomicFileWriter::AtomicFileWriter(const QString &fileName, std::optional<mode_t
         m_mode = NewFileMode;
 
     const QFileInfo target(m_target);
-    RemoveStaleOf(target.absolutePath(), target.fileName());
+    RemoveStaleOf(target.absolutePath(), target.fileName(), false);
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = QFile::encodeName(NewTemporaryName(m_target));
         // Nobody else may read the content on its way in, whatever the umask.
@@ -258,13 +306,14 @@ FileSyncCall ReplaceFileSyncCall(FileSyncCall sync)
 
 bool IsTemporaryOf(const QString &entryName, const QString &targetName)
 {
-    return TemporaryOwner(entryName).has_value() && TargetOfTemporary(entryName) == targetName;
+    const std::optional<TemporaryName> name = ReadTemporaryName(entryName);
+    return name && name->target == targetName;
 }
 
 TemporaryFolder::TemporaryFolder(const QString &target)
 {
     const QFileInfo info(target);
-    RemoveStaleOf(info.absolutePath(), info.fileName());
+    RemoveStaleOf(info.absolutePath(), info.fileName(), true);
     for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
         const QString name = NewTemporaryName(target);
         if (::mkdir(QFile::encodeName(name).constData(), 0700) == 0)
@@ -291,9 +340,9 @@ QString TemporaryFolder::release()
     return m_path;
 }
 
-int RemoveStaleTemporaries(const QString &folder, const QString &targetSuffix)
+int RemoveStaleTemporaries(const QString &folder, TemporarySweep sweep, const QString &targetSuffix)
 {
-    return RemoveStale(folder, [&targetSuffix](const QString &target) {
+    return RemoveStale(folder, RuleOf(sweep), [&targetSuffix](const QString &target) {
         return target.endsWith(targetSuffix, Qt::CaseInsensitive);
     });
 }

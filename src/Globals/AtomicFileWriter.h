@@ -1,12 +1,13 @@
 #pragma once
 // Files replaced whole. The new content goes to a temporary file beside the
-// target ("<name>.part-<process id>-<six letters>"), which commit() syncs to
-// the disk, closes and renames over the target, checking every step. Until
-// then, and whenever a step fails, the old file stays byte for byte; a writer
-// dropped without commit() removes its temporary file. Temporaries that a
-// killed process left behind (and the "-journal" SQLite keeps beside a
-// database opened under a temporary name) are removed by the next writer of
-// the same file and by RemoveStaleTemporaries.
+// target ("<name>.part-<machine>-<process id>-<six letters>", the machine
+// being MachineTag), which commit() syncs to the disk, closes and renames
+// over the target, checking every step. Until then, and whenever a step
+// fails, the old file stays byte for byte; a writer dropped without commit()
+// removes its temporary file. Temporaries that a killed process of this
+// machine left behind (and the "-journal" SQLite keeps beside a database
+// opened under a temporary name) are removed by the next writer of the same
+// file and by RemoveStaleTemporaries; another machine's stay.
 //
 // The files hold the chamber key, passwords and certificates: a new file is
 // readable and writable by its owner only, and a replaced file keeps the
@@ -77,12 +78,12 @@ int CopyFileAtomic(const QString &source, const QString &target);
 int CopyFileInto(const QString &source, AtomicFileWriter &out);
 
 // A folder of this process's temporaries beside Target, named as the
-// temporary files are ("<target>.part-<process id>-<six letters>") and
+// temporary files are ("<target>.part-<machine>-<process id>-<six letters>") and
 // readable by its owner only, for what must never outlive the work it
 // serves (content in the clear, a document extracted for another program).
 // It goes with all it holds when the object ends, unless release() hands it
-// on; one that a killed process left behind is removed by the next folder
-// made for the same target and by RemoveStaleTemporaries.
+// on; one that a killed process of this machine left behind is removed by
+// the next folder made for the same target and by RemoveStaleTemporaries.
 class TemporaryFolder {
 public:
     // Raises FileReplaceError when the folder cannot be made.
@@ -101,11 +102,27 @@ private:
 };
 
 // Whether EntryName names a temporary file or folder made for a target named
-// TargetName (a name without its folder).
+// TargetName (a name without its folder), by this version or an earlier one.
 bool IsTemporaryOf(const QString &entryName, const QString &targetName);
 
-// Removes the temporaries in Folder whose process no longer runs, temporary
-// folders with all they hold (and the journals SQLite left beside them); with
+// Which entries a sweep of leftover temporaries may remove. Whatever the
+// sweep, a temporary goes only when it is known to be dead: its name says it
+// was made on this machine by a process that has ended. One that another
+// machine made stays, as it may still be being written there; a link is
+// never removed.
+enum class TemporarySweep {
+    // A folder the operator chose (a print to file): regular files only,
+    // never a folder, whatever its name.
+    ChosenFolder,
+    // A folder of the program's, swept by the start that holds the
+    // database-in-use interlock: temporary folders too, with all they hold
+    // (and the journals SQLite left beside them), and the temporaries earlier
+    // versions named without the machine ("<target>.part-<process id>-<six
+    // letters>"), unless a process of this machine has their id.
+    ProgramFolder,
+};
+
+// Removes the stale temporaries in Folder that Sweep may take; with
 // TargetSuffix only those made for a file whose name ends with it, in any
 // case. The number removed.
-int RemoveStaleTemporaries(const QString &folder, const QString &targetSuffix = QString());
+int RemoveStaleTemporaries(const QString &folder, TemporarySweep sweep, const QString &targetSuffix = QString());

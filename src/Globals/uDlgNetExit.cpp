@@ -1,6 +1,8 @@
 #include "uDlgNetExit.h"
 
 #include "BorderIcons.h"
+#include "Prompter.h"
+#include "Screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -108,4 +110,14 @@ void TFormDlgNetExit::fitToTexts()
     for (TWrappedButton *button : {ButtonExit, ButtonClear})
         button->setGeometry(button->x(), buttonTop, button->width(), buttonHeight);
     setFixedSize(this->width(), std::max(this->height(), buttonTop + buttonHeight + 8));
+}
+
+int TFormDlgNetExit::ask(QWidget *parent)
+{
+    TFormDlgNetExit dialog(parent);
+    if (ScreenIsAbsent()) {
+        WriteUnshownQuestion("dialog", dialog.windowTitle(), MessageText);
+        return ResultExit;
+    }
+    return dialog.exec();
 }

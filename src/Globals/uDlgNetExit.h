@@ -35,6 +35,12 @@ public:
     // Centred on parent (the main window).
     explicit TFormDlgNetExit(QWidget *parent = nullptr);
 
+    // Shows the dialog modally over Parent; its result. Without a screen
+    // nobody could answer it: it is written to standard error as one line
+    // ("dialog: Stop: <text>") and answered with ResultExit, which leaves
+    // the other run's claim.
+    static int ask(QWidget *parent);
+
     QLabel *TntStaticText1;
     TWrappedButton *ButtonExit;
     TWrappedButton *ButtonClear;

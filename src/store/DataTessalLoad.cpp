@@ -8,7 +8,6 @@
 #include "DatabaseSchema.h"
 #include "GGDateTime.h"
 #include "PackageList.h"
-#include "ProgramFolders.h"
 #include "StartFailure.h"
 #include "Prompter.h"
 #include "ggError.h"
@@ -57,8 +56,6 @@ void TDM::LoadAll(ListOpening listOpening)
     try {
         SetDateFormats();
         const QString path = databasePath();
-        // Copies and saves cut short by a killed run leave their temporaries behind.
-        SweepStaleTemporaries(programDir());
         if (!QFile::exists(path))
             createDatabase(path);
 

@@ -34,6 +34,6 @@ int SweepStaleTemporaries(const QString &programDir)
 {
     int removed = 0;
     for (const QString &folder : WrittenProgramFolders(programDir))
-        removed += RemoveStaleTemporaries(folder);
+        removed += RemoveStaleTemporaries(folder, TemporarySweep::ProgramFolder);
     return removed + RemoveLeftArchives(JoinPath(programDir, SendFolderName));
 }

@@ -15,8 +15,11 @@ inline const QString OfflineArchiveName = QStringLiteral("sync.zip");
 // The program folder, its data folder, DownLoad and send.
 QStringList WrittenProgramFolders(const QString &programDir);
 
-// Removes, in every written program folder, the temporaries of the atomic
-// writer whose process has ended, and in send the offline file's archive and
-// libzip's temporaries of it that earlier versions or a killed build left;
-// the number removed. Only the one running workstation may call it.
+// Removes, in every written program folder, the temporaries that runs of
+// this machine which have ended left (and those of earlier versions, which do
+// not name the machine), and in send the offline file's archive and libzip's
+// temporaries of it that earlier versions or a killed build left; the number
+// removed. Another machine's temporaries stay. Only the run that holds the
+// database-in-use interlock may call it: no other workstation is at work in
+// the folders then.
 int SweepStaleTemporaries(const QString &programDir);

@@ -118,14 +118,12 @@ qint64 SyncWindowCore::writeFullPacket(const QString &packetFile)
     for (int attempt = 1;; ++attempt) {
         std::optional<QString> failure;
         qint64 rows = 0;
-        AtomicFileWriter file(packetFile);
+        AtomicFileDevice file(packetFile);
         try {
-            AtomicFileDevice device(file);
             CertificatePacketWriter writer(db, CertificatePacketKind::TessalFull, TessalPacketHeading(db));
             writer.setProgress(m_output.packetProgress());
             writer.setBeforeEachRow([this] { m_output.keepAnswering(); });
-            rows = writer.write(device);
-            device.finish();
+            rows = writer.write(file);
             if (rows > 0)
                 file.commit();
         } catch (const std::exception &e) {

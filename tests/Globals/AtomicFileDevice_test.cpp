@@ -16,6 +16,26 @@ QByteArray Content(qsizetype size)
     return bytes;
 }
 
+// A folder holding an earlier out.pdf, which a device that is not committed
+// must leave as it is, and nothing else.
+class AtomicFileDeviceOverAFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        WriteWholeFile(target, old);
+    }
+    void expectTheOldFileAlone() const
+    {
+        EXPECT_EQ(ReadWholeFile(target), old);
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});
+    }
+
+    QTemporaryDir temp;
+    const QString target = temp.filePath(QStringLiteral("out.pdf"));
+    const QByteArray old = QByteArrayLiteral("%PDF-1.4 the earlier one");
+};
+
 } // namespace
 
 TEST(AtomicFileDevice, WritesEveryByteInPiecesOfAnySize)
@@ -30,28 +50,23 @@ TEST(AtomicFileDevice, WritesEveryByteInPiecesOfAnySize)
         QTemporaryDir temp;
         const QString target = temp.filePath(QStringLiteral("out.pdf"));
         const QByteArray content = Content(c.size);
-        AtomicFileWriter file(target);
-        AtomicFileDevice device(file);
+        AtomicFileDevice device(target);
         for (qsizetype at = 0; at < content.size(); at += c.piece)
             ASSERT_EQ(device.write(content.mid(at, c.piece)), std::min(c.piece, content.size() - at));
-        device.finish();
-        file.commit();
+        // What the device still holds is written before the file is replaced.
+        device.commit();
         EXPECT_EQ(ReadWholeFile(target), content);
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});
     }
 }
 
 // A disk that fills up part-way stops the device at the block it refuses:
 // a writer that checks its writes sees -1 and the cause; one that does not
-// learns it from finish(). Either way the old file stays.
-TEST(AtomicFileDevice, ADiskThatFillsUpStopsTheDeviceForGood)
+// learns it from commit(). Either way the old file stays.
+TEST_F(AtomicFileDeviceOverAFile, ADiskThatFillsUpStopsTheDeviceForGood)
 {
-    QTemporaryDir temp;
-    const QString target = temp.filePath(QStringLiteral("out.pdf"));
-    const QByteArray old("%PDF-1.4 the earlier one");
-    WriteWholeFile(target, old);
     const QByteArray block(1048576, 'x');
-    AtomicFileWriter file(target);
-    AtomicFileDevice device(file);
+    AtomicFileDevice device(target);
     {
         ScopedFileSizeLimit full(64 * 1024);
         ASSERT_TRUE(full.set());
@@ -61,25 +76,48 @@ TEST(AtomicFileDevice, ADiskThatFillsUpStopsTheDeviceForGood)
     }
     EXPECT_EQ(device.write("more"), -1) << "a failed device takes nothing more, though the disk has room again";
     try {
-        device.finish();
-        ADD_FAILURE() << "finish() raised nothing";
+        device.commit();
+        ADD_FAILURE() << "commit() raised nothing";
     } catch (const FileReplaceError &e) {
         EXPECT_EQ(e.errorNumber(), EFBIG);
     }
-    EXPECT_THROW(file.commit(), FileReplaceError);
-    EXPECT_EQ(ReadWholeFile(target), old);
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});
+    EXPECT_THROW(device.commit(), FileReplaceError);
+    expectTheOldFileAlone();
 }
 
-TEST(AtomicFileDevice, AFailureOnlyTheLastBytesMeetIsRaisedByFinish)
+// The bytes a device holds back are written before the file is replaced: a
+// failure only they meet stops the replace.
+TEST_F(AtomicFileDeviceOverAFile, AFailureOnlyTheLastBytesMeetStopsTheCommit)
 {
-    QTemporaryDir temp;
-    const QString target = temp.filePath(QStringLiteral("out.pdf"));
-    AtomicFileWriter file(target);
-    AtomicFileDevice device(file);
-    ScopedFileSizeLimit full(16);
-    ASSERT_TRUE(full.set());
-    EXPECT_EQ(device.write(QByteArray(100, 'x')), 100); // held back, under a block
-    EXPECT_THROW(device.finish(), FileReplaceError);
-    EXPECT_TRUE(device.failed());
+    {
+        AtomicFileDevice device(target);
+        ScopedFileSizeLimit full(16);
+        ASSERT_TRUE(full.set());
+        EXPECT_EQ(device.write(QByteArray(100, 'x')), 100); // held back, under a block
+        EXPECT_THROW(device.commit(), FileReplaceError);
+        EXPECT_TRUE(device.failed());
+    }
+    expectTheOldFileAlone();
+}
+
+// The device only appends: it says so to its writers and refuses a seek, and
+// one dropped without commit() leaves the old file as it was.
+TEST_F(AtomicFileDeviceOverAFile, OnlyAppendsAndReplacesNothingUntilCommitted)
+{
+    {
+        AtomicFileDevice device(target);
+        EXPECT_TRUE(device.isSequential());
+        ASSERT_EQ(device.write("0123456789"), 10);
+        EXPECT_FALSE(device.seek(2));
+        ASSERT_EQ(device.write("abc"), 3);
+    }
+    expectTheOldFileAlone();
+
+    AtomicFileDevice device(target);
+    ASSERT_EQ(device.write("0123456789"), 10);
+    device.seek(2); // refused: the next bytes follow the last ones
+    ASSERT_EQ(device.write("abc"), 3);
+    device.commit();
+    EXPECT_EQ(ReadWholeFile(target), "0123456789abc");
+    EXPECT_EQ(device.write("more"), -1) << "a committed device takes nothing more";
 }

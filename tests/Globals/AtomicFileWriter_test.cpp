@@ -1,5 +1,6 @@
 #include "ggError.h"
 #include "AtomicFileWriter.h"
+#include "MachineTag.h"
 #include "ggFiles.h"
 #include "TestSupport.h"
 
@@ -46,9 +47,6 @@ QStringList Sorted(QStringList names)
     return names;
 }
 
-// A process id above any the kernel gives out (pid_max is at most 4194304).
-const QString NoSuchProcess = QStringLiteral("999999999");
-
 } // namespace
 
 TEST(AtomicFiles, AFailedReplaceLeavesTheOldFileWhateverItsSize)
@@ -92,45 +90,161 @@ TEST(AtomicFiles, AFailedReplaceLeavesTheOldFileWhateverItsSize)
     }
 }
 
-TEST(AtomicFiles, TemporariesOfEndedProcessesAreRemoved)
+namespace {
+
+// What an entry of a swept folder is.
+enum class Entry { File, Folder, LinkToFile, LinkToFolder };
+
+// Makes Name in Folder as Kind; links point at a file and a folder outside
+// the swept folder, in Elsewhere.
+void MakeEntry(const QString &folder, const QString &name, Entry kind, const QString &elsewhere)
 {
-    QTemporaryDir temp;
+    const QString path = folder + "/" + name;
+    switch (kind) {
+    case Entry::File: WriteWholeFile(path, "partial"); break;
+    case Entry::Folder: WriteWholeFile(path + "/document.xml", "partial"); break;
+    case Entry::LinkToFile: ASSERT_TRUE(QFile::link(elsewhere + "/precious.txt", path)); break;
+    case Entry::LinkToFolder: ASSERT_TRUE(QFile::link(elsewhere + "/Album1", path)); break;
+    }
+}
+
+// The entry itself, a link even when what it points to is gone.
+bool EntryExists(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
+}
+
+} // namespace
+
+// A temporary goes only when it is known to be dead: made on this machine by
+// a process that has ended. In a folder the operator chose, only regular
+// files go; a start's sweep of a program folder also takes temporary folders
+// and what earlier versions, which did not name the machine, left.
+TEST(AtomicFiles, ASweepRemovesOnlyTemporariesKnownToBeDead)
+{
+    const QString here = MachineTag();
+    const QString other = OtherMachineTag();
     const QString dead = NoSuchProcess;
     const QString alive = QString::number(getpid());
-    const QStringList files = {"Tessal.sqb.part-" + dead + "-a1B2c3", // a copy killed part-way
-                               "Tessal.sqb.part-" + alive + "-a1B2c3", // a copy still being made
-                               "k.cod.part-" + dead + "-Zz9Yy8",
-                               "Tessal.sqb.part-" + dead + "-short",   // not of our naming
-                               "notes.txt",
-                               // the journal of a database opened under a temporary name
-                               "Tessal.sqb.part-" + dead + "-Q1w2E3-journal",
-                               "Tessal.sqb.part-" + alive + "-Q1w2E3-journal",
-                               "Tessal.sqb.part-" + dead + "-Q1w2E3-wal"};
-    for (const QString &name : files)
+    struct Case {
+        const char *name;
+        QString entry;
+        Entry kind;
+        bool goesFromChosenFolder;
+        bool goesFromProgramFolder;
+    };
+    const Case cases[] = {
+        {"this machine's ended process", TemporaryName("Отчёт.pdf", dead, here), Entry::File, true, true},
+        {"this machine's ended process, upper-case ending", TemporaryName("A.PDF", dead, here, "Zz9Yy8"), Entry::File,
+         true, true},
+        {"this machine's running process", TemporaryName("Отчёт.pdf", alive, here), Entry::File, false, false},
+        {"another machine's", TemporaryName("Отчёт.pdf", dead, other), Entry::File, false, false},
+        {"another machine's, its id running here", TemporaryName("Отчёт.pdf", alive, other), Entry::File, false,
+         false},
+        {"the journal of a database this machine's ended process opened",
+         TemporaryName("Tessal.pdf", dead, here, "Q1w2E3") + "-journal", Entry::File, true, true},
+        {"the journal of another machine's", TemporaryName("Tessal.pdf", dead, other, "Q1w2E3") + "-journal",
+         Entry::File, false, false},
+        {"an earlier version's, its process ended", EarlierTemporaryName("Отчёт.pdf", dead), Entry::File, false,
+         true},
+        {"an earlier version's, its id running here", EarlierTemporaryName("Отчёт.pdf", alive), Entry::File, false,
+         false},
+        {"this machine's ended temporary folder", TemporaryName("restore.pdf", dead, here, "x1Y2z3"), Entry::Folder,
+         false, true},
+        {"an earlier version's ended temporary folder", EarlierTemporaryName("restore.pdf", dead, "x1Y2z3"),
+         Entry::Folder, false, true},
+        {"another machine's temporary folder", TemporaryName("restore.pdf", dead, other, "x1Y2z3"), Entry::Folder,
+         false, false},
+        {"this machine's running temporary folder", TemporaryName("restore.pdf", alive, here, "x1Y2z3"),
+         Entry::Folder, false, false},
+        {"a user's folder named like a temporary", EarlierTemporaryName("Photos.pdf", dead, "Album1"),
+         Entry::Folder, false, true},
+        {"a link to a file, named like a temporary", TemporaryName("link.pdf", dead, here), Entry::LinkToFile, false,
+         false},
+        {"a link to a folder, named like a temporary", TemporaryName("album.pdf", dead, here), Entry::LinkToFolder,
+         false, false},
+        {"six letters short", TemporaryName("Отчёт.pdf", dead, here, "short"), Entry::File, false, false},
+        {"a write-ahead log", TemporaryName("Tessal.pdf", dead, here, "Q1w2E3") + "-wal", Entry::File, false, false},
+        {"another program's file", QStringLiteral("заметки.pdf"), Entry::File, false, false},
+    };
+    for (const TemporarySweep sweep : {TemporarySweep::ChosenFolder, TemporarySweep::ProgramFolder}) {
+        const bool chosen = sweep == TemporarySweep::ChosenFolder;
+        SCOPED_TRACE(chosen ? "a chosen folder" : "a program folder");
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        WriteWholeFile(elsewhere.path() + "/precious.txt", "the operator's");
+        WriteWholeFile(elsewhere.path() + "/Album1/photo.jpg", "the operator's");
+        for (const Case &c : cases)
+            MakeEntry(folder.path(), c.entry, c.kind, elsewhere.path());
+
+        int going = 0;
+        for (const Case &c : cases)
+            going += (chosen ? c.goesFromChosenFolder : c.goesFromProgramFolder) ? 1 : 0;
+        EXPECT_EQ(RemoveStaleTemporaries(folder.path(), sweep, QStringLiteral(".pdf")), going);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const bool goes = chosen ? c.goesFromChosenFolder : c.goesFromProgramFolder;
+            EXPECT_EQ(EntryExists(folder.path() + "/" + c.entry), !goes);
+        }
+        // What links point to is never touched.
+        EXPECT_EQ(ReadWholeFile(elsewhere.path() + "/precious.txt"), "the operator's");
+        EXPECT_EQ(ReadWholeFile(elsewhere.path() + "/Album1/photo.jpg"), "the operator's");
+    }
+}
+
+// Without an ending every target's temporaries are swept; with one, only
+// those made for a file whose name ends with it.
+TEST(AtomicFiles, ASweepWithAnEndingTakesOnlyTheTemporariesOfFilesWithIt)
+{
+    QTemporaryDir folder;
+    const QString pdf = TemporaryName("Отчёт.pdf", NoSuchProcess, MachineTag());
+    const QString users = TemporaryName("k.cod", NoSuchProcess, MachineTag());
+    WriteWholeFile(folder.path() + "/" + pdf, "partial");
+    WriteWholeFile(folder.path() + "/" + users, "partial");
+    EXPECT_EQ(RemoveStaleTemporaries(folder.path(), TemporarySweep::ChosenFolder, QStringLiteral(".pdf")), 1);
+    EXPECT_EQ(FilesIn(folder.path()), QStringList{users});
+    EXPECT_EQ(RemoveStaleTemporaries(folder.path(), TemporarySweep::ProgramFolder), 1);
+    EXPECT_EQ(FilesIn(folder.path()), QStringList());
+}
+
+// A temporary names the machine and the process that write it; the next
+// writer of the same file removes only those of its own machine whose
+// process has ended: not a running one's, not another machine's, and not an
+// earlier version's, which only a start that holds the database may judge.
+TEST(AtomicFiles, TheNextWriterOfAFileRemovesOnlyItsKnownDeadTemporaries)
+{
+    QTemporaryDir temp;
+    const QString alive = QString::number(getpid());
+    {
+        AtomicFileWriter writer(temp.path() + "/k.cod");
+        const QString name = QFileInfo(writer.temporaryName()).fileName();
+        EXPECT_TRUE(name.startsWith("k.cod.part-" + MachineTag() + "-" + alive + "-")) << name.toStdString();
+        EXPECT_TRUE(IsTemporaryOf(name, QStringLiteral("k.cod")));
+        EXPECT_TRUE(IsTemporaryOf(EarlierTemporaryName("k.cod", alive), QStringLiteral("k.cod")));
+        EXPECT_FALSE(IsTemporaryOf(name, QStringLiteral("i.cod")));
+    }
+    const QStringList gone = {TemporaryName("Tessal.sqb", NoSuchProcess, MachineTag()),
+                              TemporaryName("Tessal.sqb", NoSuchProcess, MachineTag(), "Q1w2E3") + "-journal"};
+    const QStringList kept = {TemporaryName("Tessal.sqb", alive, MachineTag()),
+                              TemporaryName("Tessal.sqb", NoSuchProcess, OtherMachineTag()),
+                              EarlierTemporaryName("Tessal.sqb", NoSuchProcess),
+                              TemporaryName("k.cod", NoSuchProcess, MachineTag())};
+    for (const QString &name : gone + kept)
         WriteWholeFile(temp.path() + "/" + name, "partial");
     WriteWholeFile(temp.path() + "/source", "whole");
-
-    // The next copy to a file removes what earlier copies to it left.
     ASSERT_EQ(CopyFileAtomic(temp.path() + "/source", temp.path() + "/Tessal.sqb"), 0);
-    EXPECT_FALSE(QFile::exists(temp.path() + "/" + files[0]));
-    EXPECT_FALSE(QFile::exists(temp.path() + "/" + files[5]));
-    EXPECT_TRUE(QFile::exists(temp.path() + "/" + files[2]));
+    EXPECT_EQ(FilesIn(temp.path()), Sorted(kept + QStringList{"Tessal.sqb", "source"}));
 
-    // A temporary folder (a restore document's) of an ended process goes
-    // whole; one of a running process stays.
-    const QString deadFolder = "restore.part-" + dead + "-x1Y2z3";
-    const QString liveFolder = "restore.part-" + alive + "-x1Y2z3";
-    WriteWholeFile(temp.path() + "/" + deadFolder + "/Tessal.sqb-journal", "document");
-    WriteWholeFile(temp.path() + "/" + liveFolder + "/abc", "document");
-
-    // A sweep of the folder removes every one whose process has ended.
-    EXPECT_EQ(RemoveStaleTemporaries(temp.path()), 2);
+    // The next temporary folder for a target does the same with the folders.
+    const QString deadFolder = TemporaryName("restore", NoSuchProcess, MachineTag(), "x1Y2z3");
+    const QString otherFolder = TemporaryName("restore", NoSuchProcess, OtherMachineTag(), "x1Y2z3");
+    WriteWholeFile(temp.path() + "/" + deadFolder + "/DataFromServer.xml", "document");
+    WriteWholeFile(temp.path() + "/" + otherFolder + "/DataFromServer.xml", "document");
+    const TemporaryFolder next(temp.path() + "/restore");
     EXPECT_FALSE(QFileInfo::exists(temp.path() + "/" + deadFolder));
-    EXPECT_TRUE(QFile::exists(temp.path() + "/" + liveFolder + "/abc"));
-    QFile::remove(temp.path() + "/" + liveFolder + "/abc");
-    QDir(temp.path()).rmdir(liveFolder);
-    EXPECT_EQ(FilesIn(temp.path()), Sorted({"Tessal.sqb", files[1], files[3], "notes.txt", files[6], files[7],
-                                            "source"}));
+    EXPECT_TRUE(QFileInfo::exists(temp.path() + "/" + otherFolder + "/DataFromServer.xml"));
+    EXPECT_TRUE(IsTemporaryOf(QFileInfo(next.path()).fileName(), QStringLiteral("restore")));
 }
 
 // The files hold the chamber key and the password hashes: nobody but their

@@ -2,6 +2,7 @@
 
 #include "DatabaseSchema.h"
 #include "KDSUtils.h"
+#include "MachineTag.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,47 +148,29 @@ TEST_F(StoreTest, AMissingPackageListLeavesNoDatabaseBehind)
     EXPECT_EQ(QueryRows(databaseFile(), "select count(*) from Phrase where stype = 9"), QStringList{"4"});
 }
 
-TEST_F(StoreTest, TemporariesLeftByAKilledRunGoAtTheNextStart)
+// The load runs before the start claims the database: another workstation
+// may be at work in the folders then, so it removes nothing there, not even
+// what this machine's ended runs left (the start sweeps that once it holds
+// the database).
+TEST_F(StoreTest, TheLoadLeavesTheProgramFoldersAlone)
 {
     makeModule().LoadAll();
     ASSERT_FALSE(App().StopFlag);
     module.reset();
-    // 999999999 is above any process id the kernel gives out.
-    const QString dead = QStringLiteral("999999999");
-    const QString alive = QString::number(QCoreApplication::applicationPid());
     const QStringList left = {
-        "data/Tessal.sqb.4old.part-" + dead + "-Ab12Cd",
-        "data/k.cod.part-" + dead + "-xY34zW",
-        // an archive import killed while its copy was open as a database
-        "data/Tessal.sqb.part-" + dead + "-Ab12Cd",
-        "data/Tessal.sqb.part-" + dead + "-Ab12Cd-journal",
-        // the offline file, a download and the updater cut short
-        "send/TS_007_03_2026.03.15_x.zip.cod.part-" + dead + "-Zz9Yy8",
-        "DownLoad/restorator.zip.part-" + dead + "-Zz9Yy8",
-        "VuzudoVO.exe.part-" + dead + "-Zz9Yy8",
-        // the offline file's archive, whole packet in the clear, where
-        // earlier versions built it, and libzip's temporary of a killed build
+        "data/" + TemporaryName("Tessal.sqb", NoSuchProcess, MachineTag()),
+        "data/" + TemporaryName("Tessal.sqb", NoSuchProcess, OtherMachineTag()),
+        "data/" + EarlierTemporaryName("k.cod", NoSuchProcess),
+        "send/" + TemporaryName("sync.zip", NoSuchProcess, OtherMachineTag(), "x1Y2z3") + "/sync.zip",
         "send/sync.zip",
-        "send/sync.zip.a1B2c3",
+        "DownLoad/" + TemporaryName("restorator.zip", NoSuchProcess, MachineTag()),
     };
-    const QStringList kept = {
-        "send/TS_007_03_2026.03.15_x.zip.cod.part-" + alive + "-Zz9Yy8", // still being written
-        "send/sync.xml",
-        "send/sync.zip.old",
-        "send/sync.zip.a1B2c3.txt",
-        "send/TS_007_03_2026.03.15_x.zip.cod",
-        "data/sync.zip",
-        "DownLoad/sync.zip",
-        "DownLoad/DataFromServer.cod",
-    };
-    for (const QString &name : left + kept)
-        WriteWholeFile(home.filePath(name), "cut short");
+    for (const QString &name : left)
+        WriteWholeFile(home.filePath(name), "being written");
     ResetAppState();
     makeModule().LoadAll();
     EXPECT_FALSE(App().StopFlag);
     for (const QString &name : left)
-        EXPECT_FALSE(QFile::exists(home.filePath(name))) << name.toStdString();
-    for (const QString &name : kept)
         EXPECT_TRUE(QFile::exists(home.filePath(name))) << name.toStdString();
 }
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "MachineTag.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -79,4 +81,22 @@ bool PollUntil(const std::function<bool()> &condition, int seconds)
         QThread::msleep(20);
     }
     return true;
+}
+
+QString TemporaryName(const QString &target, const QString &pid, const QString &machine, const QString &tail)
+{
+    return target + QStringLiteral(".part-") + machine + QLatin1Char('-') + pid + QLatin1Char('-') + tail;
+}
+
+QString OtherMachineTag()
+{
+    QString other = MachineTag();
+    for (QChar &digit : other)
+        digit = digit == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    return other;
+}
+
+QString EarlierTemporaryName(const QString &target, const QString &pid, const QString &tail)
+{
+    return target + QStringLiteral(".part-") + pid + QLatin1Char('-') + tail;
 }

@@ -22,6 +22,18 @@ void SetFilePermissions(const QString &fileName, int permissions);
 // passed (false); for what another process does in its own time.
 bool PollUntil(const std::function<bool()> &condition, int seconds);
 
+// Names of the atomic writer's temporaries, for tests of what a sweep takes.
+// A process id above any the kernel gives out (pid_max is at most 4194304).
+inline const QString NoSuchProcess = QStringLiteral("999999999");
+// The temporary made for Target by process Pid on the machine Machine
+// (MachineTag, or OtherMachineTag), Tail being its six letters.
+QString TemporaryName(const QString &target, const QString &pid, const QString &machine,
+                      const QString &tail = QStringLiteral("a1B2c3"));
+// A machine tag that is not this machine's.
+QString OtherMachineTag();
+// The temporary as earlier versions named it, without the machine.
+QString EarlierTemporaryName(const QString &target, const QString &pid, const QString &tail = QStringLiteral("a1B2c3"));
+
 // While it lives, the process's umask is Mask (0 lets every creator's own
 // choice show); the old one comes back at its end.
 class ScopedUmask {

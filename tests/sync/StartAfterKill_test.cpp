@@ -3,10 +3,12 @@
 // certificate in the clear and is its owner's only while it exists, and the
 // folder of an extracted restore document. The work runs in a child process,
 // killed with SIGKILL where the case stops it; the next start is the data
-// module's load, which every start of the program runs.
+// module's load and the sweep of the program's folders that a start runs
+// once it holds the database.
 #include "OfflineFileFixture.h"
 
 #include "ChildRole.h"
+#include "ProgramFolders.h"
 #include "FileDialogs.h"
 #include "RestoreFile.h"
 #include "SyncWindowCore.h"
@@ -160,6 +162,7 @@ TEST_F(OfflineFileTest, TheNextStartRemovesWhatAKilledRunLeft)
         child->kill();
         ASSERT_TRUE(child->waitForFinished(30000));
         dm = &loadedModule();
+        SweepStaleTemporaries(home.path());
 
         QStringList left = EntriesBelow(c.folder).keys();
         for (const QString &old : before.keys())

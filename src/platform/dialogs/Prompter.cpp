@@ -32,12 +32,17 @@ int DefaultAnswer(Prompt::Buttons buttons)
     return buttons == Prompt::Ok || buttons == Prompt::OkCancel ? Prompt::IdOk : Prompt::IdYes;
 }
 
+void WriteUnshownQuestion(const char *kind, const QString &caption, const QString &text)
+{
+    const QByteArray line = QByteArray(kind) + ": " + caption.toUtf8() + ": " + text.toUtf8() + "\n";
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 int MessageBoxPrompter::ask(const QString &text, const QString &caption, Prompt::Icon icon, Prompt::Buttons buttons)
 {
     if (ScreenIsAbsent()) {
-        const QByteArray line = "message box: " + caption.toUtf8() + ": " + text.toUtf8() + "\n";
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
+        WriteUnshownQuestion("message box", caption, text);
         return DefaultAnswer(buttons);
     }
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, QApplication::activeWindow());

@@ -31,6 +31,10 @@ public:
 // No for NoOnly boxes, Yes otherwise.
 int DefaultAnswer(Prompt::Buttons buttons);
 
+// Writes a box or dialog that cannot be shown, for want of a screen, to
+// standard error as one line: "<kind>: <caption>: <text>".
+void WriteUnshownQuestion(const char *kind, const QString &caption, const QString &text);
+
 // Real message boxes (QMessageBox), parented to the active window. Without a
 // screen (ScreenIsAbsent) a box is not shown: it is written to standard error
 // as one line, "message box: <caption>: <text>", and answered with its

@@ -78,7 +78,9 @@ bool StartAndRun(StartupSteps &steps, const QString &runId, bool &loopRan)
     steps.loadDatabase();
     if (!app.StopFlag) {
         const QString holder = steps.claimInterlock(runId);
-        if (!holder.isEmpty())
+        if (holder.isEmpty())
+            steps.sweepProgramFolders();
+        else
             StopForOtherRun(steps);
     }
     if (app.StopFlag) {

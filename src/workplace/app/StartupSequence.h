@@ -50,6 +50,10 @@ public:
     // step. Returns the identifier of the run that holds it, empty when it
     // was free and is now ours.
     virtual QString claimInterlock(const QString &runId) = 0;
+    // Removes what ended runs left in the program's folders. Called only once
+    // this run holds the interlock: a start turned away, or stopped before,
+    // leaves the folders to the run at work in them.
+    virtual void sweepProgramFolders() = 0;
     // The "Stop" dialog; 6 clears the other run's interlock, 7 leaves it.
     virtual int askStopDialog() = 0;
     virtual void clearInterlock() = 0;

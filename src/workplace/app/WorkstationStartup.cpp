@@ -11,6 +11,7 @@
 #include "InstanceLockName.h"
 #include "FormMain.h"
 #include "LanguageForm.h"
+#include "ProgramFolders.h"
 #include "ListForm.h"
 #include "TessalApplication.h"
 #include "WorkplacePages.h"
@@ -117,10 +118,16 @@ QString WorkstationStartup::claimInterlock(const QString &runId)
     return holder;
 }
 
+void WorkstationStartup::sweepProgramFolders()
+{
+    // Copies, saves and offline files cut short by a killed run leave their
+    // temporaries behind.
+    SweepStaleTemporaries(m_dm->programDir());
+}
+
 int WorkstationStartup::askStopDialog()
 {
-    TFormDlgNetExit dialog(m_main);
-    return dialog.exec();
+    return TFormDlgNetExit::ask(m_main);
 }
 
 void WorkstationStartup::clearInterlock()

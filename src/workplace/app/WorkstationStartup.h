@@ -25,6 +25,7 @@ public:
     void showHelpLine(const QString &text) override;
     void loadDatabase() override;
     QString claimInterlock(const QString &runId) override;
+    void sweepProgramFolders() override;
     int askStopDialog() override;
     void clearInterlock() override;
     void showCertificateList() override;

@@ -124,11 +124,10 @@ void PrinterSink::send(const Report &report, const ReportPrintSettings &settings
     if (!settings.outputFileName.isEmpty()) {
         try {
             // What killed jobs left in the folder goes with the next job into it.
-            RemoveStaleTemporaries(QFileInfo(settings.outputFileName).absolutePath(), PdfFileSuffix);
-            AtomicFileWriter file(settings.outputFileName);
-            AtomicFileDevice device(file);
-            report.exportPdf(device, settings.outputFileName, settings.copies);
-            device.finish();
+            RemoveStaleTemporaries(QFileInfo(settings.outputFileName).absolutePath(), TemporarySweep::ChosenFolder,
+                                   PdfFileSuffix);
+            AtomicFileDevice file(settings.outputFileName);
+            report.exportPdf(file, settings.outputFileName, settings.copies);
             file.commit();
         } catch (const std::exception &e) {
             throw PrintJobInterrupted(ExceptionText(e));

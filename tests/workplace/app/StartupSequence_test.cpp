@@ -1,6 +1,7 @@
 // The start-up and shut-down order, run over a fake workstation: which
 // journal records are written, what the interlock holds at the end, whether
-// k.cod is written and whether the message loop runs.
+// the program's folders are swept, whether k.cod is written and whether the
+// message loop runs.
 #include "CommonTessal.h"
 #include "EventJournal.h"
 #include "Prompter.h"
@@ -32,6 +33,7 @@ struct FakeWorkstation : StartupSteps {
     bool usersFileWritten = false;
     bool loopRan = false;
     int archives = 0;
+    QStringList order; // the database's steps and the list, in the order they came
     QStringList helpLines;
     QList<int32_t> warningsShown;
 
@@ -66,19 +68,26 @@ struct FakeWorkstation : StartupSteps {
     void showHelpLine(const QString &text) override { helpLines << text; }
     void loadDatabase() override
     {
+        order << "load";
         if (!databaseAccepted)
             App().StopFlag = true;
     }
     QString claimInterlock(const QString &runId) override
     {
+        order << "claim";
         if (!interlock.isEmpty())
             return interlock;
         interlock = runId;
         return QString();
     }
+    void sweepProgramFolders() override { order << "sweep"; }
     int askStopDialog() override { return stopAnswer; }
     void clearInterlock() override { interlock.clear(); }
-    void showCertificateList() override { step("list"); }
+    void showCertificateList() override
+    {
+        order << "list";
+        step("list");
+    }
     void makeArchive() override { ++archives; }
     void createLanguageWindow() override {}
     int32_t daysWithoutSync() override { return days; }
@@ -116,6 +125,7 @@ struct Scenario {
     QString finalInterlock;
     bool usersFileWritten;
     bool loopRan;
+    bool swept; // the program's folders, once the interlock is this run's
 };
 
 class StartupSequenceTest : public ::testing::Test {
@@ -133,21 +143,22 @@ TEST_F(StartupSequenceTest, ScenariosEndAsExpected)
     const QString start = "0x40000201", stop = "0x40000207", added = "0x40007200", exception = "0x40000103";
     const QList<Scenario> scenarios = {
         {"second instance", [](FakeWorkstation &w) { w.lockResult = LockAlreadyHeld; }, {start, stop}, "", false,
-         false},
-        {"first start, users not carried over", [](FakeWorkstation &) {}, {start, added, stop}, "", true, true},
+         false, false},
+        {"first start, users not carried over", [](FakeWorkstation &) {}, {start, added, stop}, "", true, true,
+         true},
         {"users carried over but none there",
-         [](FakeWorkstation &w) { w.usersOld = true; }, {start, stop}, "", false, false},
+         [](FakeWorkstation &w) { w.usersOld = true; }, {start, stop}, "", false, false, false},
         {"log-on refused",
          [](FakeWorkstation &w) {
              w.usersOld = true;
              w.users = 2;
              w.passwordRight = false;
          },
-         {start, stop}, "", false, false},
+         {start, stop}, "", false, false, false},
         {"unreadable workstation file", [](FakeWorkstation &w) { w.workstationFileReadable = false; },
-         {start, stop}, "", false, false},
+         {start, stop}, "", false, false, false},
         {"database refused", [](FakeWorkstation &w) { w.databaseAccepted = false; }, {start, added, stop}, "",
-         false, false},
+         false, false, false},
         {"interlock held, other run disconnected",
          [](FakeWorkstation &w) {
              w.usersOld = true;
@@ -155,7 +166,7 @@ TEST_F(StartupSequenceTest, ScenariosEndAsExpected)
              w.interlock = OtherRun;
              w.stopAnswer = 6;
          },
-         {start, stop}, "", false, false},
+         {start, stop}, "", false, false, false},
         {"interlock held, other run goes on",
          [](FakeWorkstation &w) {
              w.usersOld = true;
@@ -163,16 +174,16 @@ TEST_F(StartupSequenceTest, ScenariosEndAsExpected)
              w.interlock = OtherRun;
              w.stopAnswer = 7;
          },
-         {start, stop}, OtherRun, false, false},
+         {start, stop}, OtherRun, false, false, false},
         {"exception while the list opens",
          [](FakeWorkstation &w) {
              w.usersOld = true;
              w.users = 1;
              w.failAt = "list";
          },
-         {start, exception, stop}, "", false, false},
+         {start, exception, stop}, "", false, false, true},
         {"exception before the data module reads the users",
-         [](FakeWorkstation &w) { w.failAt = "users"; }, {start, exception, stop}, "", false, false},
+         [](FakeWorkstation &w) { w.failAt = "users"; }, {start, exception, stop}, "", false, false, false},
     };
     for (const Scenario &scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
@@ -193,8 +204,18 @@ TEST_F(StartupSequenceTest, ScenariosEndAsExpected)
         EXPECT_EQ(workstation.interlock, scenario.finalInterlock);
         EXPECT_EQ(workstation.usersFileWritten, scenario.usersFileWritten);
         EXPECT_EQ(workstation.loopRan, scenario.loopRan);
+        EXPECT_EQ(workstation.order.contains("sweep"), scenario.swept);
         EXPECT_FALSE(workstation.dataModuleAlive);
     }
+}
+
+// The folders are swept only once the claim has made the database this
+// run's, and before anything of the run's own work starts.
+TEST_F(StartupSequenceTest, TheProgramFoldersAreSweptRightAfterTheClaim)
+{
+    FakeWorkstation workstation;
+    RunStartupAndShutdown(workstation, OurRun);
+    EXPECT_EQ(workstation.order, (QStringList{"load", "claim", "sweep", "list"}));
 }
 
 TEST_F(StartupSequenceTest, SecondInstanceIsToldAndNothingElseHappens)

@@ -1,13 +1,19 @@
 // The real TessalCert program on a screenless display, started twice on one
 // workstation folder: the second copy says so and ends; each run leaves one
 // start and one stop record in data/journal.jsonl. A stored value its column
-// cannot hold does not keep the program from starting.
+// cannot hold does not keep the program from starting. Only a start that
+// holds the database sweeps the program's folders.
 #include "StoreTestSupport.h"
+
+#include "DatabaseInterlock.h"
+#include "MachineTag.h"
 
 #include "TessalCertRun.h"
 #include "TestSupport.h"
 #include "obDCPcrypt.h"
+#include "uDlgNetExit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -192,4 +200,68 @@ TEST_F(StoreTest, AStoredValueItsColumnCannotHoldDoesNotStopTheStart)
     EXPECT_TRUE(warnings[1].startsWith("table mcod, row id 2, column fSize1:")) << warnings[1].toStdString();
     EXPECT_TRUE(warnings[2].startsWith("table mcod, row id 3, column status:")) << warnings[2].toStdString();
     EXPECT_EQ(JournalByProcess(journalFile).value(pid).count("0x40000207"), 1); // the run ended as usual
+}
+
+// Another workstation holds the database: a start turned away by its claim
+// removes nothing in the program's folders, where that workstation may be
+// writing. Once the database is free, the start that claims it removes what
+// this machine's ended runs and earlier versions left, and nothing that
+// another machine's run or a running one is writing.
+TEST_F(StoreTest, OnlyAStartThatHoldsTheDatabaseSweepsTheFoldersAndOnlyOfTheDead)
+{
+    loadedModule();
+    module.reset();
+    const QString otherRun = QStringLiteral("{22222222-2222-2222-2222-222222222222}");
+    {
+        SqliteDatabase database(databaseFile(), SqliteDatabase::OpenMode::MustExist);
+        ASSERT_TRUE(DatabaseInterlock(database).claim(otherRun).isEmpty());
+    }
+    const QString here = MachineTag();
+    const QString other = OtherMachineTag();
+    const QString dead = NoSuchProcess;
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    const QStringList dying = {
+        "data/" + TemporaryName("Tessal.sqb", dead, here, "Ab12Cd"),
+        "send/" + TemporaryName("sync.zip", dead, here, "x1Y2z3") + "/sync.zip",
+        "DownLoad/" + TemporaryName("restorator.zip", dead, here, "Zz9Yy8"),
+        "data/" + EarlierTemporaryName("k.cod", dead, "xY34zW"),
+        "send/sync.zip",
+    };
+    const QStringList living = {
+        "data/" + TemporaryName("Tessal.sqb", dead, other, "Ab12Cd"),
+        "send/" + TemporaryName("sync.zip", dead, other, "x1Y2z3") + "/sync.zip",
+        "data/" + TemporaryName("Tessal.sqb", alive, here, "Ab12Cd"),
+    };
+    for (const QString &name : dying + living)
+        WriteWholeFile(home.filePath(name), "being written");
+
+    auto turnedAway = StartTessalCert(home.path());
+    ASSERT_TRUE(turnedAway->waitForStarted());
+    ASSERT_TRUE(turnedAway->waitForFinished(60000));
+    EXPECT_NE(turnedAway->exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(turnedAway->readAllStandardError())
+                    .contains(QStringLiteral("dialog: Stop: ") + TFormDlgNetExit::MessageText));
+    for (const QString &name : dying + living)
+        EXPECT_TRUE(QFile::exists(home.filePath(name))) << name.toStdString();
+    {
+        SqliteDatabase database(databaseFile(), SqliteDatabase::OpenMode::MustExist);
+        EXPECT_EQ(DatabaseInterlock(database).holder(), otherRun) << "the other run's claim stays";
+        DatabaseInterlock(database).clear(); // that run has ended
+    }
+
+    auto claiming = StartTessalCert(home.path());
+    ASSERT_TRUE(claiming->waitForStarted());
+    const auto goneAll = [&] {
+        return std::none_of(dying.begin(), dying.end(),
+                            [&](const QString &name) { return QFile::exists(home.filePath(name)); });
+    };
+    EXPECT_TRUE(PollUntil(goneAll, 60)) << claiming->readAllStandardError().toStdString();
+    EXPECT_TRUE(InterlockHeld(databaseFile()));
+    for (const QString &name : living)
+        EXPECT_TRUE(QFile::exists(home.filePath(name))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("send/" + TemporaryName("sync.zip", dead, here, "x1Y2z3"))));
+    ASSERT_EQ(claiming->state(), QProcess::Running) << claiming->readAllStandardError().toStdString();
+    claiming->terminate();
+    ASSERT_TRUE(claiming->waitForFinished(30000));
+    EXPECT_EQ(claiming->exitCode(), 0);
 }

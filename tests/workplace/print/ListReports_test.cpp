@@ -3,6 +3,7 @@
 
 #include "FileDialogs.h"
 #include "ListReports.h"
+#include "MachineTag.h"
 #include "ReportPreviewWindow.h"
 
 #include <QAction>
@@ -194,21 +195,30 @@ TEST_F(ListReportsTest, AReportTheDiskCutsShortKeepsTheOldFile)
     EXPECT_TRUE(shown.last().contains(target)) << shown.last().toStdString();
 }
 
-// A print into a folder removes the PDF temporaries that killed jobs left
-// there, and nothing else: not a running job's, not another program's file.
+// A print into a folder removes the PDF temporaries that killed jobs of this
+// machine left there, and nothing else: not a running job's, not one another
+// machine may be writing into the same folder, not an earlier version's
+// (which does not say its machine), not another program's file, and never a
+// folder or a link, whatever its name.
 TEST_F(ListReportsTest, APrintRemovesThePdfTemporariesOfKilledJobsInItsFolder)
 {
     const QString folder = out.filePath(QStringLiteral("печать"));
-    const QString dead = QStringLiteral("999999999"); // above any process id the kernel gives
     const QString alive = QString::number(QCoreApplication::applicationPid());
-    const QStringList gone = {QStringLiteral("6007000123 копия.pdf.part-") + dead + QStringLiteral("-a1B2c3"),
-                              QStringLiteral("Отчёт.PDF.part-") + dead + QStringLiteral("-Zz9Yy8")};
-    const QStringList kept = {QStringLiteral("6007000124 копия.pdf.part-") + alive + QStringLiteral("-a1B2c3"),
-                              QStringLiteral("k.cod.part-") + dead + QStringLiteral("-Q1w2E3"),
+    const QStringList gone = {TemporaryName(QStringLiteral("6007000123 копия.pdf"), NoSuchProcess, MachineTag()),
+                              TemporaryName(QStringLiteral("Отчёт.PDF"), NoSuchProcess, MachineTag(), "Zz9Yy8")};
+    const QStringList kept = {TemporaryName(QStringLiteral("6007000124 копия.pdf"), alive, MachineTag()),
+                              TemporaryName(QStringLiteral("6007000125 копия.pdf"), NoSuchProcess, OtherMachineTag()),
+                              EarlierTemporaryName(QStringLiteral("6007000126 копия.pdf"), NoSuchProcess),
+                              TemporaryName(QStringLiteral("k.cod"), NoSuchProcess, MachineTag(), "Q1w2E3"),
                               QStringLiteral("заметки.pdf.part-1-short"),
                               QStringLiteral("заметки.pdf")};
     for (const QString &name : gone + kept)
         WriteWholeFile(folder + QLatin1Char('/') + name, "partial");
+    const QString album = TemporaryName(QStringLiteral("Photos.pdf"), NoSuchProcess, MachineTag(), "Album1");
+    WriteWholeFile(folder + QLatin1Char('/') + album + QStringLiteral("/photo.jpg"), "the operator's");
+    const QString link = TemporaryName(QStringLiteral("Фото.pdf"), NoSuchProcess, MachineTag());
+    ASSERT_TRUE(QFile::link(QStringLiteral("заметки.pdf"), folder + QLatin1Char('/') + link));
+
     const QString target = folder + QStringLiteral("/Статистика на печать.pdf");
     App().PrintFileName = target;
     ListReports reports(*dm, dm->dataDir());
@@ -218,9 +228,13 @@ TEST_F(ListReportsTest, APrintRemovesThePdfTemporariesOfKilledJobsInItsFolder)
     files->answer(target);
     window.printAction()->trigger();
     ASSERT_TRUE(prompts->shown().isEmpty()) << prompts->texts().join('|').toStdString();
-    QStringList expected = kept + QStringList{QFileInfo(target).fileName()};
+    QStringList expected = kept + QStringList{QFileInfo(target).fileName(), album, link};
     expected.sort();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(ReadWholeFile(folder + QLatin1Char('/') + album + QStringLiteral("/photo.jpg")), "the operator's");
+    EXPECT_EQ(ReadWholeFile(folder + QLatin1Char('/') + link), "partial");
 }
 
 } // namespace
