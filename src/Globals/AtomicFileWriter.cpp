@@ -69,9 +69,8 @@ SweepRule RuleOf(TemporarySweep sweep)
 // process id is then read as this machine's.
 bool KnownDead(const TemporaryName &name, const SweepRule &rule)
 {
-    if (name.machine.isEmpty() ? !rule.earlierVersionNames : name.machine != MachineTag())
-        return false;
-    return !ProcessRuns(name.pid);
+    const bool ofThisMachine = name.machine.isEmpty() ? rule.earlierVersionNames : name.machine == MachineTag();
+    return ofThisMachine && !ProcessRuns(name.pid);
 }
 
 enum class EntryKind { RegularFile, Folder, Other };
